@@ -1,0 +1,11 @@
+#pragma once
+#include <Foundation/NSBundle.h>
+#include <Foundation/NSDictionary.h>
+#include <Foundation/NSError.h>
+#include <Foundation/NSException.h>
+#include <Foundation/NSObject.h>
+#include <Foundation/NSRuntime.h>
+#include <Foundation/NSString.h>
+#include <Foundation/NSThread.h>
+#include <Foundation/NSURL.h>
+#include <Foundation/NSValue.h>
