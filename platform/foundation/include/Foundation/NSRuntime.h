@@ -57,7 +57,7 @@ NSObject* createInstance() {
       #T, SUPERFN, CREATEFN};                                          \
   }                                                                    \
   template <>                                                          \
-  Class class_of<T>() noexcept {                                       \
+  [[maybe_unused]] Class class_of<T>() noexcept {                      \
     return &objc_class_record_##T;                                     \
   }
 
