@@ -5,10 +5,10 @@
 
 #include <plist/plist.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -130,7 +130,8 @@ NSDictionary* NSBundle::infoDictionary() const {
     const std::string plistPath = (fs::path(path_) / "Info.plist").string();
     StrongRef<NSDictionary> read;
     try {
-      read = StrongRef<NSDictionary>(dynamic_cast<NSDictionary*>(NSPropertyListReadFile(plistPath).get()));
+      read = StrongRef<NSDictionary>(
+          dynamic_cast<NSDictionary*>(NSPropertyListReadFile(plistPath).get()));
     } catch (const NSException&) {
       // A bundle without a readable Info.plist answers no keys.
     }

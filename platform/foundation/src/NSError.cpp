@@ -3,7 +3,8 @@
 NSError::NSError(std::string domain, std::int64_t code, StrongRef<NSDictionary> userInfo)
     : domain_(std::move(domain)),
       code_(code),
-      userInfo_(userInfo ? std::move(userInfo) : StrongRef<NSDictionary>(NSDictionary::dictionary())) {}
+      userInfo_(userInfo ? std::move(userInfo)
+                         : StrongRef<NSDictionary>(NSDictionary::dictionary())) {}
 
 StrongRef<NSError> NSError::make(std::string domain, std::int64_t code, std::string description) {
   auto info = makeRef<NSMutableDictionary>();

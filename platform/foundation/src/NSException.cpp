@@ -1,8 +1,8 @@
 #include <Foundation/NSException.h>
 
+#include <cxxabi.h>
 #include <cstdio>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <exception>
 #include <memory>
 #include <mutex>

@@ -29,7 +29,9 @@ bool NSObject::isImmortal() const noexcept {
   return (refs_.load(std::memory_order_relaxed) & kImmortal) != 0;
 }
 
-std::size_t NSObject::hash() const noexcept { return std::hash<const void*>{}(this); }
+std::size_t NSObject::hash() const noexcept {
+  return std::hash<const void*>{}(this);
+}
 
 std::string NSObject::description() const {
   char address[32];
@@ -102,7 +104,9 @@ void objc_autoreleasePoolPop(void* token) {
   stack.popTo(height);
 }
 
-std::size_t objc_autoreleasePoolPendingCount() noexcept { return releaseStack().entries.size(); }
+std::size_t objc_autoreleasePoolPendingCount() noexcept {
+  return releaseStack().entries.size();
+}
 
 // Runtime ------------------------------------------------------------------
 

@@ -7,7 +7,8 @@ namespace {
 // The heap form: owns its text.
 class NSOwnedString : public NSString {
  public:
-  explicit NSOwnedString(std::string text) : NSString(std::string_view{}), storage_(std::move(text)) {
+  explicit NSOwnedString(std::string text)
+      : NSString(std::string_view{}), storage_(std::move(text)) {
     setText(storage_);
   }
 
@@ -32,6 +33,8 @@ bool NSString::isEqual(const NSObject* other) const noexcept {
   return isEqualToString(dynamic_cast<const NSString*>(other));
 }
 
-std::size_t NSString::hash() const noexcept { return std::hash<std::string_view>{}(text_); }
+std::size_t NSString::hash() const noexcept {
+  return std::hash<std::string_view>{}(text_);
+}
 
 NS_DEFINE_ABSTRACT_CLASS(NSString, NSObject)

@@ -122,4 +122,6 @@ void NSRunLoop::stopMain() noexcept {
   queue.wake();
 }
 
-void NSRunLoop::resetStop() noexcept { mainQueue().stopRequested.store(false); }
+void NSRunLoop::resetStop() noexcept {
+  mainQueue().stopRequested.store(false);
+}

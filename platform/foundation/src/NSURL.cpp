@@ -12,8 +12,20 @@ bool isUnreserved(unsigned char c) {
 
 bool isSubDelimOrPathChar(unsigned char c) {
   switch (c) {
-    case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',':
-    case ';': case '=': case ':': case '@': case '/':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+    case ':':
+    case '@':
+    case '/':
       return true;
     default:
       return false;
@@ -78,7 +90,8 @@ bool NSURL::parse(std::string_view text, NSURL& out) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (!isAllowedInURL(c)) return false;
-    if (c == '%' && (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0)) {
+    if (c == '%' &&
+        (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0)) {
       return false;
     }
   }
@@ -113,7 +126,8 @@ bool NSURL::parse(std::string_view text, NSURL& out) {
 
   const std::size_t pathEnd = rest.find_first_of("?#");
   if (!unescape(rest.substr(0, pathEnd), out.path_)) return false;
-  std::string_view tail = pathEnd == std::string_view::npos ? std::string_view{} : rest.substr(pathEnd);
+  std::string_view tail =
+      pathEnd == std::string_view::npos ? std::string_view{} : rest.substr(pathEnd);
   std::string userInfo(authority.substr(0, authority.size() - host.size() - port.size()));
   out.rest_ = userInfo + "|" + std::string(port) + "|" + std::string(tail);
   out.absolute_ = std::string(text);
@@ -134,7 +148,9 @@ StrongRef<NSURL> NSURL::makeFileURL(std::string_view path) {
   return url;
 }
 
-NSURL* NSURL::fileURLWithPath(std::string_view path) { return makeFileURL(path).autorelease(); }
+NSURL* NSURL::fileURLWithPath(std::string_view path) {
+  return makeFileURL(path).autorelease();
+}
 
 StrongRef<NSURL> NSURL::makeWithString(std::string_view text) {
   auto url = makeRef<NSURL>();
@@ -142,12 +158,14 @@ StrongRef<NSURL> NSURL::makeWithString(std::string_view text) {
   return url;
 }
 
-NSURL* NSURL::URLWithString(std::string_view text) { return makeWithString(text).autorelease(); }
+NSURL* NSURL::URLWithString(std::string_view text) {
+  return makeWithString(text).autorelease();
+}
 
 bool NSURL::isEqual(const NSObject* other) const noexcept {
   const auto* url = dynamic_cast<const NSURL*>(other);
-  return url != nullptr && url->scheme_ == scheme_ && url->host_ == host_ &&
-         url->path_ == path_ && url->rest_ == rest_;
+  return url != nullptr && url->scheme_ == scheme_ && url->host_ == host_ && url->path_ == path_ &&
+         url->rest_ == rest_;
 }
 
 std::size_t NSURL::hash() const noexcept {

@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 
-NSNumber* NSNumber::numberWithBool(bool value) { return makeRef<NSNumber>(value).autorelease(); }
+NSNumber* NSNumber::numberWithBool(bool value) {
+  return makeRef<NSNumber>(value).autorelease();
+}
 NSNumber* NSNumber::numberWithInteger(std::int64_t value) {
   return makeRef<NSNumber>(value).autorelease();
 }
@@ -45,7 +47,9 @@ bool NSNumber::isEqual(const NSObject* other) const noexcept {
   return doubleValue() == number->doubleValue();
 }
 
-std::size_t NSNumber::hash() const noexcept { return std::hash<double>{}(doubleValue()); }
+std::size_t NSNumber::hash() const noexcept {
+  return std::hash<double>{}(doubleValue());
+}
 
 std::string NSNumber::description() const {
   if (isBool()) return boolValue() ? "1" : "0";
@@ -77,8 +81,8 @@ NSArray::NSArray(std::initializer_list<NSObject*> items) {
 NSObject* NSArray::objectAtIndex(std::size_t index) const {
   if (index >= items_.size()) {
     NSException::raise(NSRangeException, "NSArray: index " + std::to_string(index) +
-                                              " beyond bounds [0 .. " +
-                                              std::to_string(items_.size()) + ")");
+                                             " beyond bounds [0 .. " +
+                                             std::to_string(items_.size()) + ")");
   }
   return items_[index].get();
 }

@@ -64,8 +64,8 @@ TEST_F(BundleTest, MalformedOrAbsentInfoPlistAnswersNoKeys) {
 
 TEST(MainBundleTest, DefaultsToTheExecutablesFolder) {
   EXPECT_FALSE(NSBundle::mainBundle()->bundlePath().empty());
-  EXPECT_TRUE(std::filesystem::exists(
-      std::filesystem::path(NSBundle::mainBundle()->bundlePath()) / "foundation_tests"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(NSBundle::mainBundle()->bundlePath()) /
+                                      "foundation_tests"));
 }
 
 }  // namespace

@@ -37,8 +37,9 @@ TEST(DictionaryTest, NilKeysAndValuesAreRefusedClearly) {
     EXPECT_EQ(e.name(), NSInvalidArgumentException);
     EXPECT_NE(e.reason().find("missing"), std::string::npos);
   }
-  EXPECT_THROW(dictionary->setObjectForKey(NSString::make("v").get(), static_cast<NSString*>(nullptr)),
-               NSException);
+  EXPECT_THROW(
+      dictionary->setObjectForKey(NSString::make("v").get(), static_cast<NSString*>(nullptr)),
+      NSException);
 }
 
 struct URLCase {

@@ -63,8 +63,12 @@ UIDevice* UIDevice::currentDevice() {
   return device;
 }
 
-int UIDevice::systemMajorVersion() const noexcept { return gSystemVersion.load() / 100; }
-int UIDevice::systemMinorVersion() const noexcept { return gSystemVersion.load() % 100; }
+int UIDevice::systemMajorVersion() const noexcept {
+  return gSystemVersion.load() / 100;
+}
+int UIDevice::systemMinorVersion() const noexcept {
+  return gSystemVersion.load() % 100;
+}
 
 std::string UIDevice::systemVersion() const {
   return std::to_string(systemMajorVersion()) + "." + std::to_string(systemMinorVersion());

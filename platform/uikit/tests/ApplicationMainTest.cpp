@@ -64,11 +64,10 @@ TEST_P(ApplicationMainTest, MakesTheDelegateByNameLaunchesOnceAndEndsOnSignal) {
   recorded.endWith = GetParam();
   char program[] = "Quenmoor";
   char* argv[] = {program, nullptr};
-  const int status = UIApplicationMain(1, argv, nullptr,
-                                       NSString::stringWithUTF8String("RecordingDelegate"));
+  const int status =
+      UIApplicationMain(1, argv, nullptr, NSString::stringWithUTF8String("RecordingDelegate"));
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(recorded.calls,
-            (std::vector<std::string>{"launch", "queued work", "will terminate"}));
+  EXPECT_EQ(recorded.calls, (std::vector<std::string>{"launch", "queued work", "will terminate"}));
   EXPECT_TRUE(recorded.launchedOnMainThread);
   EXPECT_EQ(recorded.launchOptions, nullptr);
   EXPECT_EQ(recorded.sharedDuringLaunch, recorded.application);

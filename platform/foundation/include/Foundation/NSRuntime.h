@@ -51,14 +51,13 @@ NSObject* createInstance() {
 }
 }  // namespace nsruntime_detail
 
-#define NS_DEFINE_CLASS_RECORD(T, SUPERFN, CREATEFN)                   \
-  namespace {                                                          \
-  NS_CLASS_RECORD_ATTRIBUTES const objc_class objc_class_record_##T{   \
-      #T, SUPERFN, CREATEFN};                                          \
-  }                                                                    \
-  template <>                                                          \
-  [[maybe_unused]] Class class_of<T>() noexcept {                      \
-    return &objc_class_record_##T;                                     \
+#define NS_DEFINE_CLASS_RECORD(T, SUPERFN, CREATEFN)                                        \
+  namespace {                                                                               \
+  NS_CLASS_RECORD_ATTRIBUTES const objc_class objc_class_record_##T{#T, SUPERFN, CREATEFN}; \
+  }                                                                                         \
+  template <>                                                                               \
+  [[maybe_unused]] Class class_of<T>() noexcept {                                           \
+    return &objc_class_record_##T;                                                          \
   }
 
 // A class whose instances are made with makeRef<T>().
