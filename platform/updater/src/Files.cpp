@@ -1,0 +1,219 @@
+#include "Files.h"
+
+#include <Foundation/NSException.h>
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace codepush {
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+[[noreturn]] void raiseErrno(const std::string& what, const fs::path& path, int error) {
+  NSException::raise(NSGenericException,
+                     "cannot " + what + " " + path.string() + ": " + std::strerror(error));
+}
+
+// Closes on every way out; close() is checked separately where it matters.
+class Fd {
+ public:
+  explicit Fd(int fd) noexcept : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const noexcept { return fd_; }
+  int release() noexcept { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+void writeAll(int fd, const char* data, std::size_t size, const fs::path& path) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      raiseErrno("write", path, errno);
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+void syncAndClose(Fd& fd, const fs::path& path) {
+  if (::fsync(fd.get()) != 0) raiseErrno("sync", path, errno);
+  if (::close(fd.release()) != 0) raiseErrno("close", path, errno);
+}
+
+void copyFileDurably(const fs::path& from, const fs::path& to) {
+  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (in.get() < 0) raiseErrno("read", from, errno);
+  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (out.get() < 0) raiseErrno("create", to, errno);
+  std::vector<char> buffer(kChunk);
+  for (;;) {
+    const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      raiseErrno("read", from, errno);
+    }
+    if (got == 0) break;
+    writeAll(out.get(), buffer.data(), static_cast<std::size_t>(got), to);
+  }
+  syncAndClose(out, to);
+}
+
+}  // namespace
+
+std::optional<std::string> readSmallFile(const fs::path& file, std::size_t limit) {
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    raiseErrno("read", file, errno);
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) raiseErrno("read", file, errno);
+  if (!S_ISREG(info.st_mode)) {
+    NSException::raise(NSGenericException, file.string() + " is not a regular file");
+  }
+  if (static_cast<std::size_t>(info.st_size) > limit) {
+    NSException::raise(NSGenericException,
+                       file.string() + " is larger than " + std::to_string(limit) + " bytes");
+  }
+  std::string text;
+  std::vector<char> buffer(kChunk);
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      raiseErrno("read", file, errno);
+    }
+    if (got == 0) break;
+    text.append(buffer.data(), static_cast<std::size_t>(got));
+    // The file may have grown since fstat.
+    if (text.size() > limit) {
+      NSException::raise(NSGenericException,
+                         file.string() + " is larger than " + std::to_string(limit) + " bytes");
+    }
+  }
+  return text;
+}
+
+void syncFolder(const fs::path& folder) {
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) raiseErrno("open folder", folder, errno);
+  if (::fsync(fd.get()) != 0) raiseErrno("sync folder", folder, errno);
+}
+
+void writeFileAtomically(const fs::path& file, const std::string& contents) {
+  const fs::path folder = file.parent_path();
+  std::string pattern = (folder / ("." + file.filename().string() + ".tmp-XXXXXX")).string();
+  Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+  if (fd.get() < 0) raiseErrno("create a temporary file in", folder, errno);
+  const fs::path temporary = pattern;
+  try {
+    writeAll(fd.get(), contents.data(), contents.size(), temporary);
+    syncAndClose(fd, temporary);
+    if (::rename(temporary.c_str(), file.c_str()) != 0) raiseErrno("replace", file, errno);
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  syncFolder(folder);
+}
+
+fs::path makeTemporaryFolder(const fs::path& parent, const std::string& prefix) {
+  std::string pattern = (parent / (prefix + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    raiseErrno("create a temporary folder in", parent, errno);
+  }
+  return pattern;
+}
+
+void copyTreeDurably(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::directory_iterator it(from, error);
+  if (error) raiseErrno("list", from, error.value());
+  for (const fs::directory_entry& entry : it) {
+    const fs::path target = to / entry.path().filename();
+    const fs::file_status status = entry.symlink_status(error);
+    if (error) raiseErrno("inspect", entry.path(), error.value());
+    if (fs::is_directory(status)) {
+      if (::mkdir(target.c_str(), 0755) != 0) raiseErrno("create", target, errno);
+      copyTreeDurably(entry.path(), target);
+    } else if (fs::is_regular_file(status)) {
+      copyFileDurably(entry.path(), target);
+    } else {
+      NSException::raise(
+          NSInvalidArgumentException,
+          entry.path().string() +
+              " is neither a regular file nor a folder (symlinks are not installed)");
+    }
+  }
+  syncFolder(to);
+}
+
+std::string sha256OfFile(const fs::path& file) {
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) raiseErrno("read", file, errno);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                  &EVP_MD_CTX_free);
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+    NSException::raise(NSGenericException, "cannot start a SHA-256 digest");
+  }
+  std::vector<char> buffer(kChunk);
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      raiseErrno("read", file, errno);
+    }
+    if (got == 0) break;
+    if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got)) != 1) {
+      NSException::raise(NSGenericException, "cannot digest " + file.string());
+    }
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
+    NSException::raise(NSGenericException, "cannot digest " + file.string());
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 15];
+  }
+  return hex;
+}
+
+std::optional<fs::path> resolveInside(const fs::path& folder, const std::string& relative) {
+  const fs::path given(relative);
+  if (relative.empty() || given.is_absolute()) return std::nullopt;
+  std::error_code error;
+  const fs::path base = fs::weakly_canonical(folder, error);
+  if (error) return std::nullopt;
+  const fs::path resolved = fs::weakly_canonical(base / given, error);
+  if (error) return std::nullopt;
+  // Both are canonical, so a lexical comparison of their parts is enough.
+  const fs::path inner = resolved.lexically_relative(base);
+  if (inner.empty() || inner == "." || *inner.begin() == "..") return std::nullopt;
+  return resolved;
+}
+
+}  // namespace codepush
