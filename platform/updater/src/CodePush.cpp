@@ -276,7 +276,9 @@ void CodePush::install(const std::string& packageFolder) {
     NSException::raise(NSGenericException,
                        "cannot create " + packages.string() + ": " + error.message());
   }
-  const std::string bundlePath = fs::path(manifest.bundlePath).lexically_normal().string();
+  // Recorded as it lies in the copy: normalised, relative to the package.
+  const std::string bundlePath =
+      bundle->lexically_relative(fs::weakly_canonical(source, error)).string();
   const fs::path copy = codepush::makeTemporaryFolder(packages, kTemporaryPrefix);
   try {
     try {

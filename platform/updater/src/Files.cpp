@@ -59,9 +59,25 @@ void syncAndClose(Fd& fd, const fs::path& path) {
   if (::close(fd.release()) != 0) raiseErrno("close", path, errno);
 }
 
+// Without O_NONBLOCK a FIFO planted in place of a file would hang the open.
+int openForReading(const fs::path& file, int extraFlags) {
+  return ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extraFlags);
+}
+
+// Raises unless fd is a regular file; answers its size.
+std::size_t requireRegularFile(int fd, const fs::path& file) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) raiseErrno("read", file, errno);
+  if (!S_ISREG(info.st_mode)) {
+    NSException::raise(NSGenericException, file.string() + " is not a regular file");
+  }
+  return static_cast<std::size_t>(info.st_size);
+}
+
 void copyFileDurably(const fs::path& from, const fs::path& to) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  Fd in(openForReading(from, O_NOFOLLOW));
   if (in.get() < 0) raiseErrno("read", from, errno);
+  requireRegularFile(in.get(), from);
   Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (out.get() < 0) raiseErrno("create", to, errno);
   std::vector<char> buffer(kChunk);
@@ -80,17 +96,12 @@ void copyFileDurably(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 std::optional<std::string> readSmallFile(const fs::path& file, std::size_t limit) {
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(openForReading(file, 0));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::nullopt;
     raiseErrno("read", file, errno);
   }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) raiseErrno("read", file, errno);
-  if (!S_ISREG(info.st_mode)) {
-    NSException::raise(NSGenericException, file.string() + " is not a regular file");
-  }
-  if (static_cast<std::size_t>(info.st_size) > limit) {
+  if (requireRegularFile(fd.get(), file) > limit) {
     NSException::raise(NSGenericException,
                        file.string() + " is larger than " + std::to_string(limit) + " bytes");
   }
@@ -168,8 +179,9 @@ void copyTreeDurably(const fs::path& from, const fs::path& to) {
 }
 
 std::string sha256OfFile(const fs::path& file) {
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(openForReading(file, 0));
   if (fd.get() < 0) raiseErrno("read", file, errno);
+  requireRegularFile(fd.get(), file);
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
                                                                   &EVP_MD_CTX_free);
   if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
