@@ -17,6 +17,10 @@ struct RoundTripCase {
   const char* text;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class JSONRoundTripTest : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(JSONRoundTripTest, ReadsAndWritesTheSameText) {
@@ -70,6 +74,10 @@ struct BadTextCase {
   std::string text;
   const char* expected;  // part of the reason
 };
+
+void PrintTo(const BadTextCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class JSONBadTextTest : public testing::TestWithParam<BadTextCase> {};
 
