@@ -477,18 +477,23 @@ std::int64_t RCTBridge::allocateRootTag() noexcept {
 }
 
 void RCTBridge::enqueueJSCall(std::string_view module, std::string_view method, NSArray* args) {
+  std::string argsJSON;
+  try {
+    argsJSON = args != nullptr ? NSJSONSerialization::stringWithJSONObject(args) : "[]";
+  } catch (const NSException& e) {
+    fatal(kBadArguments,
+          "cannot call " + std::string(module) + "." + std::string(method) + ": " + e.reason());
+  }
+  enqueueJSCallWithJSONArguments(module, method, argsJSON);
+}
+
+void RCTBridge::enqueueJSCallWithJSONArguments(std::string_view module, std::string_view method,
+                                               std::string_view argsJSON) {
   requireMainThread("enqueueJSCall");
   const std::string call = std::string(module) + "." + std::string(method);
   if (!impl_->loaded || impl_->context == nullptr) {
     fatal(kNotLoaded, "cannot call " + call + ": no bundle is loaded");
   }
-  std::string argsJSON;
-  try {
-    argsJSON = args != nullptr ? NSJSONSerialization::stringWithJSONObject(args) : "[]";
-  } catch (const NSException& e) {
-    fatal(kBadArguments, "cannot call " + call + ": " + e.reason());
-  }
-
   JSContextRef context = impl_->context;
   JSValueRef callFunction = nullptr;
   JSObjectRef bridge = impl_->batchedBridge(&callFunction);
@@ -501,17 +506,18 @@ void RCTBridge::enqueueJSCall(std::string_view module, std::string_view method, 
   JSText moduleText = JSText::fromUTF8(module, badOffset);
   JSText methodText = JSText::fromUTF8(method, badOffset);
   JSText argsText = JSText::fromUTF8(argsJSON, badOffset);
-  if (moduleText.get() == nullptr || methodText.get() == nullptr) {
-    fatal(kBadArguments, "cannot call " + call + ": the module or method name is not UTF-8");
+  if (moduleText.get() == nullptr || methodText.get() == nullptr || argsText.get() == nullptr) {
+    fatal(kBadArguments, "cannot call " + call + ": the call is not UTF-8");
   }
-  JSValueRef argsValue = JSValueMakeFromJSONString(context, argsText.get());
-  if (argsValue == nullptr) {
-    fatal(kBadArguments, "cannot call " + call + ": JavaScript refused the arguments " + argsJSON);
+  JSValueRef args = JSValueMakeFromJSONString(context, argsText.get());
+  if (args == nullptr || !JSValueIsArray(context, args)) {
+    fatal(kBadArguments,
+          "cannot call " + call + ": the arguments are not a JSON array: " + std::string(argsJSON));
   }
   const JSValueRef arguments[] = {
       JSValueMakeString(context, moduleText.get()),
       JSValueMakeString(context, methodText.get()),
-      argsValue,
+      args,
   };
   JSValueRef exception = nullptr;
   JSObjectCallAsFunction(context, JSValueToObject(context, callFunction, nullptr), bridge, 3,

@@ -1,4 +1,9 @@
+#include <React/RCTAssert.h>
 #include <React/RCTRootView.h>
+
+#include <Foundation/NSJSONSerialization.h>
+
+#include <string>
 
 namespace {
 
@@ -42,15 +47,22 @@ RCTRootView::~RCTRootView() {
 }
 
 void RCTRootView::runApplication() {
-  NSAutoreleaseScope scope;
-  auto appParameters = makeRef<NSMutableDictionary>();
-  appParameters->setObjectForKey(NSNumber::numberWithInteger(reactTag_), "rootTag");
-  appParameters->setObjectForKey(
-      appProperties_ ? static_cast<NSObject*>(appProperties_.get()) : NSDictionary::dictionary(),
-      "initialProps");
-  auto args =
-      makeRef<NSArray>(std::initializer_list<NSObject*>{moduleName_.get(), appParameters.get()});
-  bridge_->enqueueJSCall("AppRegistry", "runApplication", args.get());
+  // Written by hand around the two values so that JavaScript sees rootTag
+  // before initialProps, in the order the phone sends them.
+  std::string args;
+  try {
+    NSObject* props =
+        appProperties_ ? static_cast<NSObject*>(appProperties_.get()) : NSDictionary::dictionary();
+    args = "[" + NSJSONSerialization::stringWithJSONObject(moduleName_.get()) +
+           ",{\"rootTag\":" + std::to_string(reactTag_) +
+           ",\"initialProps\":" + NSJSONSerialization::stringWithJSONObject(props) + "}]";
+  } catch (const NSException& e) {
+    RCTFatal(NSError::make(std::string(RCTErrorDomain), 0,
+                           "cannot run " + std::string(moduleName_->view()) +
+                               ": its initial properties have no JSON form: " + e.reason())
+                 .get());
+  }
+  bridge_->enqueueJSCallWithJSONArguments("AppRegistry", "runApplication", args);
 }
 
 NS_DEFINE_ABSTRACT_CLASS(RCTRootView, UIView)

@@ -283,6 +283,21 @@ TEST_F(BridgeTest, RootViewRefusesMissingArguments) {
   EXPECT_EQ(bridge->evaluateScript("__calls.length"), "0");
 }
 
+TEST_F(BridgeTest, RootViewWhoseStartFailsIsLeftOutOfLaterRuns) {
+  auto bridge = makeBridge();
+  auto props = makeRef<NSMutableDictionary>();
+  props->setObjectForKey(UIColor::whiteColor(), "colour");
+  const std::string reason = fatalReason(
+      [&] { makeRef<RCTRootView>(bridge.get(), NSString::make("App").get(), props.get()); });
+  EXPECT_THAT(reason, HasSubstr("cannot run App: its initial properties have no JSON form"));
+  EXPECT_THAT(reason, HasSubstr("$.colour"));
+
+  bridge->reload();
+  NSRunLoop::drainMain();
+  EXPECT_TRUE(bridge->isLoaded());
+  EXPECT_EQ(bridge->evaluateScript("__calls.length"), "0");
+}
+
 TEST_F(BridgeTest, LoggingHookWritesOneLineToStderr) {
   auto bridge = makeBridge();
   testing::internal::CaptureStderr();
@@ -316,6 +331,10 @@ TEST_F(BridgeTest, CallErrorsGoThroughRCTFatal) {
       fatalReason([&] { bridge->enqueueJSCall("AppRegistry", "run", args.get()); });
   EXPECT_THAT(reason, HasSubstr("AppRegistry.run failed at patch.js:2: Error: refused"));
 
+  reason = fatalReason(
+      [&] { bridge->enqueueJSCallWithJSONArguments("AppRegistry", "run", R"({"not":"a list"})"); });
+  EXPECT_THAT(reason, HasSubstr("the arguments are not a JSON array"));
+
   bridge->evaluateScript("delete globalThis.__fbBatchedBridge");
   reason = fatalReason([&] { bridge->enqueueJSCall("AppRegistry", "run", args.get()); });
   EXPECT_THAT(reason, HasSubstr("no longer has __fbBatchedBridge"));
@@ -346,6 +365,19 @@ TEST(RCTFatalTest, RaisesRCTFatalExceptionWithTheErrorsDescription) {
     EXPECT_EQ(e.name(), "RCTFatalException");
     EXPECT_EQ(e.reason(), "something broke");
   }
+}
+
+TEST(ReactClassesTest, AreRegisteredByName) {
+  Class appDelegate = objc_lookUpClass("RCTAppDelegate");
+  ASSERT_NE(appDelegate, nullptr);
+  EXPECT_TRUE(class_isSubclassOf(appDelegate, class_of<UIResponder>()));
+  EXPECT_TRUE(class_createInstance(appDelegate));
+  for (const char* name : {"RCTBridge", "RCTRootView"}) {
+    Class cls = objc_lookUpClass(name);
+    ASSERT_NE(cls, nullptr) << name;
+    EXPECT_FALSE(class_createInstance(cls)) << name << " needs arguments";
+  }
+  EXPECT_TRUE(class_isSubclassOf(objc_lookUpClass("RCTRootView"), class_of<UIView>()));
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ class RCTBridge : public NSObject {
   // __fbBatchedBridge.callFunctionReturnFlushedQueue(module, method, args).
   // args is an NSArray of property-list values. Errors go through RCTFatal.
   void enqueueJSCall(std::string_view module, std::string_view method, NSArray* args);
+  // The same with the arguments as the JSON text of an array, for callers that
+  // need their keys in a set order (a dictionary has none).
+  void enqueueJSCallWithJSONArguments(std::string_view module, std::string_view method,
+                                      std::string_view argsJSON);
 
  protected:
   ~RCTBridge();
