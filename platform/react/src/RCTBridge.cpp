@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -40,13 +41,24 @@ std::atomic<RCTBridge*> gCurrentBridge{nullptr};
 // Decodes UTF-8 into UTF-16. On malformed input returns false with the offset
 // of the first byte that does not start a valid sequence. Done by hand because
 // JavaScriptCore quietly turns malformed UTF-8 into an empty string.
-bool decodeUTF8(std::string_view in, std::vector<JSChar>& out, std::size_t& badOffset) {
-  out.clear();
-  out.reserve(in.size());
+// With out null it only checks, skipping ASCII a word at a time.
+bool decodeUTF8(std::string_view in, std::vector<JSChar>* out, std::size_t& badOffset) {
+  if (out != nullptr) {
+    out->clear();
+    out->reserve(in.size());
+  }
   for (std::size_t i = 0; i < in.size();) {
+    if (out == nullptr && in.size() - i >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, in.data() + i, sizeof word);
+      if ((word & 0x8080808080808080u) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const auto lead = static_cast<unsigned char>(in[i]);
     if (lead < 0x80) {
-      out.push_back(lead);
+      if (out != nullptr) out->push_back(lead);
       ++i;
       continue;
     }
@@ -80,12 +92,14 @@ bool decodeUTF8(std::string_view in, std::vector<JSChar>& out, std::size_t& badO
       badOffset = i;
       return false;
     }
-    if (code >= 0x10000) {
+    if (out == nullptr) {
+      // Checking only.
+    } else if (code >= 0x10000) {
       code -= 0x10000;
-      out.push_back(static_cast<JSChar>(0xD800 + (code >> 10)));
-      out.push_back(static_cast<JSChar>(0xDC00 + (code & 0x3FF)));
+      out->push_back(static_cast<JSChar>(0xD800 + (code >> 10)));
+      out->push_back(static_cast<JSChar>(0xDC00 + (code & 0x3FF)));
     } else {
-      out.push_back(static_cast<JSChar>(code));
+      out->push_back(static_cast<JSChar>(code));
     }
     i += length;
   }
@@ -140,8 +154,16 @@ class JSText {
   // Null when text is not UTF-8; badOffset then says where.
   static JSText fromUTF8(std::string_view text, std::size_t& badOffset) {
     std::vector<JSChar> chars;
-    if (!decodeUTF8(text, chars, badOffset)) return JSText(JSStringRef{nullptr});
+    if (!decodeUTF8(text, &chars, badOffset)) return JSText(JSStringRef{nullptr});
     return JSText(JSStringCreateWithCharacters(chars.data(), chars.size()));
+  }
+  // The same for bundles: once checked, JavaScriptCore converts the text
+  // itself, keeping ASCII in one byte a character, which parses faster and
+  // needs no second copy. A NUL inside would cut its C string short.
+  static JSText fromUTF8(const std::string& text, std::size_t& badOffset) {
+    if (text.find('\0') != std::string::npos) return fromUTF8(std::string_view(text), badOffset);
+    if (!decodeUTF8(text, nullptr, badOffset)) return JSText(JSStringRef{nullptr});
+    return JSText(JSStringCreateWithUTF8CString(text.c_str()));
   }
 
   JSStringRef get() const noexcept { return string_; }
