@@ -3,9 +3,13 @@
 #include <React/RCTAssert.h>
 #include <React/RCTBridge.h>
 
+#include <fcntl.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -159,9 +163,17 @@ std::optional<fs::path> installedBundle() {
 }
 
 // Removes installed packages the record no longer names, and leftovers of
-// installs that were cut short. Failing here only costs disk space.
+// installs and record writes that were cut short. Called with the record lock
+// held, so no record write of ours is under way. Failing here only costs disk
+// space.
 void pruneStore(const fs::path& store, const Record& record) {
   std::error_code error;
+  const std::string recordTemporary = std::string(".") + kRecordName + ".tmp-";
+  for (const fs::directory_entry& entry : fs::directory_iterator(store, error)) {
+    if (entry.path().filename().string().starts_with(recordTemporary)) {
+      fs::remove(entry.path(), error);
+    }
+  }
   fs::directory_iterator it(store / kPackagesName, error);
   if (error) return;
   for (const fs::directory_entry& entry : it) {
@@ -172,34 +184,45 @@ void pruneStore(const fs::path& store, const Record& record) {
   }
 }
 
-// Puts the finished copy in place of any folder already named target.
-void moveIntoPlace(const fs::path& copy, const fs::path& target) {
+[[noreturn]] void cannotPlace(const fs::path& target, int error) {
+  NSException::raise(NSGenericException,
+                     "cannot move the package to " + target.string() + ": " + std::strerror(error));
+}
+
+// Puts the finished copy in place of any folder already named target. The
+// record may name target, so target must always hold a whole package: one
+// already there is swapped with the copy in one step, never moved aside.
+void moveIntoPlace(const fs::path& copy, const fs::path& target, const std::string& bundlePath,
+                   const std::string& hash) {
   const fs::path packages = target.parent_path();
   std::error_code error;
-  if (fs::exists(fs::symlink_status(target, error))) {
-    // rename() replaces an empty folder, so the old one goes aside first.
-    const fs::path aside = codepush::makeTemporaryFolder(packages, kTemporaryPrefix);
-    fs::rename(target, aside, error);
-    if (error) {
-      NSException::raise(NSGenericException,
-                         "cannot replace " + target.string() + ": " + error.message());
-    }
-    fs::rename(copy, target, error);
-    if (error) {
-      std::error_code ignored;
-      fs::rename(aside, target, ignored);
-      NSException::raise(NSGenericException,
-                         "cannot move the package to " + target.string() + ": " + error.message());
-    }
-    fs::remove_all(aside, error);
-  } else {
-    fs::rename(copy, target, error);
-    if (error) {
-      NSException::raise(NSGenericException,
-                         "cannot move the package to " + target.string() + ": " + error.message());
+  const fs::file_status status = fs::symlink_status(target, error);
+  // Anything but a folder there is no package the record can use.
+  if (fs::exists(status) && !fs::is_directory(status)) fs::remove(target, error);
+  // rename() does not replace a folder that has entries.
+  if (::rename(copy.c_str(), target.c_str()) != 0) {
+    if (errno != EEXIST && errno != ENOTEMPTY) cannotPlace(target, errno);
+    if (::renameat2(AT_FDCWD, copy.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+      if (errno != EINVAL) cannotPlace(target, errno);
+      // A file system that cannot swap folders: keep the package there when
+      // its bundle is whole, rather than leave a moment with none.
+      const bool whole = fs::is_regular_file(target / bundlePath, error) &&
+                         codepush::sha256OfFile(target / bundlePath) == hash;
+      if (!whole) {
+        const fs::path aside = codepush::makeTemporaryFolder(packages, kTemporaryPrefix);
+        if (::rename(target.c_str(), aside.c_str()) != 0) cannotPlace(target, errno);
+        if (::rename(copy.c_str(), target.c_str()) != 0) {
+          const int failure = errno;
+          ::rename(aside.c_str(), target.c_str());
+          cannotPlace(target, failure);
+        }
+        fs::remove_all(aside, error);
+      }
     }
   }
   codepush::syncFolder(packages);
+  // copy now holds the replaced package, if any; pruning clears it if this is cut short.
+  fs::remove_all(copy, error);
 }
 
 }  // namespace
@@ -291,7 +314,7 @@ void CodePush::install(const std::string& packageFolder) {
     if (codepush::sha256OfFile(copy / bundlePath) != manifest.hash) {
       refuse(packageFolder, "its bundle changed while it was being copied");
     }
-    moveIntoPlace(copy, packages / manifest.hash);
+    moveIntoPlace(copy, packages / manifest.hash, bundlePath, manifest.hash);
   } catch (...) {
     std::error_code ignored;
     fs::remove_all(copy, ignored);

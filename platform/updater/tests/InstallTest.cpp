@@ -267,6 +267,26 @@ TEST_F(UpdaterTest, AnAppUpgradeRetiresTheUpdatesOfTheOldBuild) {
   EXPECT_EQ(CodePush::bundleURL()->path(), shippedBundle().string());
 }
 
+TEST_F(UpdaterTest, InstallReplacesWhateverLiesWhereItsPackageGoes) {
+  const std::string hash = sha256Hex(bundleSource("update-1"));
+  for (const bool asFile : {true, false}) {
+    SCOPED_TRACE(asFile ? "a file" : "a damaged package folder");
+    fs::remove_all(store());
+    if (asFile) {
+      data_.write((store() / "packages" / hash).lexically_relative(data_.path()).string(), "x");
+    } else {
+      data_.write(
+          (store() / "packages" / hash / "main.jsbundle").lexically_relative(data_.path()).string(),
+          "damaged");
+    }
+
+    CodePush::install(makePackage("v1").string());
+
+    EXPECT_EQ(readFile(CodePush::bundleURL()->path()), bundleSource("update-1"));
+    EXPECT_EQ(namesIn(store() / "packages"), std::set<std::string>{hash});
+  }
+}
+
 TEST_F(UpdaterTest, RollbackWithNothingInstalledWritesNothing) {
   CodePush::rollback();
   EXPECT_EQ(CodePush::bundleURL()->path(), shippedBundle().string());
