@@ -3,7 +3,7 @@
 #include <Foundation/NSException.h>
 
 #include <fcntl.h>
-#include <openssl/evp.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,15 +106,16 @@ std::optional<std::string> readSmallFile(const fs::path& file, std::size_t limit
                        file.string() + " is larger than " + std::to_string(limit) + " bytes");
   }
   std::string text;
-  std::vector<char> buffer(kChunk);
+  // On the stack: bundleURL() reads the record on every call.
+  char buffer[8 * 1024];
   for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
       raiseErrno("read", file, errno);
     }
     if (got == 0) break;
-    text.append(buffer.data(), static_cast<std::size_t>(got));
+    text.append(buffer, static_cast<std::size_t>(got));
     // The file may have grown since fstat.
     if (text.size() > limit) {
       NSException::raise(NSGenericException,
@@ -182,11 +183,11 @@ std::string sha256OfFile(const fs::path& file) {
   Fd fd(openForReading(file, 0));
   if (fd.get() < 0) raiseErrno("read", file, errno);
   requireRegularFile(fd.get(), file);
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                  &EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-    NSException::raise(NSGenericException, "cannot start a SHA-256 digest");
-  }
+  // GLib's digest: JavaScriptCore has it loaded already, so hashing adds no
+  // library to every launch the way libcrypto did.
+  std::unique_ptr<GChecksum, decltype(&g_checksum_free)> checksum(g_checksum_new(G_CHECKSUM_SHA256),
+                                                                  &g_checksum_free);
+  if (!checksum) NSException::raise(NSGenericException, "cannot start a SHA-256 digest");
   std::vector<char> buffer(kChunk);
   for (;;) {
     const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
@@ -195,23 +196,10 @@ std::string sha256OfFile(const fs::path& file) {
       raiseErrno("read", file, errno);
     }
     if (got == 0) break;
-    if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got)) != 1) {
-      NSException::raise(NSGenericException, "cannot digest " + file.string());
-    }
+    g_checksum_update(checksum.get(), reinterpret_cast<const guchar*>(buffer.data()), got);
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
-    NSException::raise(NSGenericException, "cannot digest " + file.string());
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
-  }
-  return hex;
+  // Lower-case hex.
+  return g_checksum_get_string(checksum.get());
 }
 
 std::optional<fs::path> resolveInside(const fs::path& folder, const std::string& relative) {
