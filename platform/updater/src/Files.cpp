@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -202,13 +203,35 @@ std::string sha256OfFile(const fs::path& file) {
   return g_checksum_get_string(checksum.get());
 }
 
+namespace {
+
+// weakly_canonical, but for a path that exists it asks the kernel, which
+// resolved it while opening: three system calls where the library walks it
+// with one per component. bundleURL() resolves paths on every call.
+fs::path canonicalPath(const fs::path& path, std::error_code& error) {
+  Fd fd(::open(path.c_str(), O_PATH | O_CLOEXEC));
+  if (fd.get() >= 0) {
+    char target[PATH_MAX];
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    const ssize_t length = ::readlink(self.c_str(), target, sizeof target);
+    // Anything unexpected, such as no /proc, takes the library's way.
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof target && target[0] == '/') {
+      error.clear();
+      return fs::path(std::string(target, static_cast<std::size_t>(length)));
+    }
+  }
+  return fs::weakly_canonical(path, error);
+}
+
+}  // namespace
+
 std::optional<fs::path> resolveInside(const fs::path& folder, const std::string& relative) {
   const fs::path given(relative);
   if (relative.empty() || given.is_absolute()) return std::nullopt;
   std::error_code error;
-  const fs::path base = fs::weakly_canonical(folder, error);
+  const fs::path base = canonicalPath(folder, error);
   if (error) return std::nullopt;
-  const fs::path resolved = fs::weakly_canonical(base / given, error);
+  const fs::path resolved = canonicalPath(base / given, error);
   if (error) return std::nullopt;
   // Both are canonical, so a lexical comparison of their parts is enough.
   const fs::path inner = resolved.lexically_relative(base);
