@@ -209,6 +209,8 @@ namespace {
 // resolved it while opening: three system calls where the library walks it
 // with one per component. bundleURL() resolves paths on every call.
 fs::path canonicalPath(const fs::path& path, std::error_code& error) {
+  // A NUL would cut the name the kernel sees short.
+  if (path.native().find('\0') != std::string::npos) return fs::weakly_canonical(path, error);
   Fd fd(::open(path.c_str(), O_PATH | O_CLOEXEC));
   if (fd.get() >= 0) {
     char target[PATH_MAX];
