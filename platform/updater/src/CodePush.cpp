@@ -262,7 +262,8 @@ void CodePush::install(const std::string& packageFolder) {
            "its bundle path '" + manifest.bundlePath + "' leads outside the package");
   }
   if (!fs::is_regular_file(*bundle, error)) {
-    refuse(packageFolder, "its bundle '" + manifest.bundlePath + "' is missing");
+    refuse(packageFolder, "its bundle '" + manifest.bundlePath + "' is " +
+                              (fs::exists(*bundle, error) ? "not a regular file" : "missing"));
   }
   // Checked before anything is written.
   const std::string hash = codepush::sha256OfFile(*bundle);

@@ -45,6 +45,15 @@ std::string requireNonEmpty(const json& object, const std::string& where, const 
   return value;
 }
 
+// A path with a NUL would be cut short by every system call, naming another file.
+std::string requirePath(const json& object, const std::string& where, const char* key) {
+  std::string value = requireNonEmpty(object, where, key);
+  if (value.find('\0') != std::string::npos) {
+    throw FormatError(where + "\"" + key + "\" holds a NUL character");
+  }
+  return value;
+}
+
 std::optional<UpdateEntry> parseEntry(const json& record, const char* key) {
   const auto it = record.find(key);
   if (it == record.end()) throw FormatError(std::string("\"") + key + "\" is missing");
@@ -59,7 +68,7 @@ std::optional<UpdateEntry> parseEntry(const json& record, const char* key) {
   }
   entry.appVersion = requireString(*it, where, "appVersion");
   entry.buildNumber = requireString(*it, where, "buildNumber");
-  entry.bundlePath = requireNonEmpty(*it, where, "bundlePath");
+  entry.bundlePath = requirePath(*it, where, "bundlePath");
   return entry;
 }
 
@@ -104,7 +113,7 @@ Manifest parseManifest(std::string_view text) {
   }
   std::transform(manifest.hash.begin(), manifest.hash.end(), manifest.hash.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  manifest.bundlePath = requireNonEmpty(value, "", "bundlePath");
+  manifest.bundlePath = requirePath(value, "", "bundlePath");
   return manifest;
 }
 

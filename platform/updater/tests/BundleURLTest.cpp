@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+
 #include "UpdaterFixture.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +107,106 @@ const StateCase kStates[] = {
        return with(valid, "bundlePath", "escape.jsbundle").dump();
      },
      Prepare::kEscapingSymlink, false, "leads outside its package folder"},
+    {"NotAnObject", [](json) -> std::optional<std::string> { return "[1, 2]"; }, Prepare::kNothing,
+     false, "is unusable: it is not a JSON object"},
+    {"DeeplyNested",
+     [](json) -> std::optional<std::string> {
+       return std::string(30000, '[') + std::string(30000, ']');
+     },
+     Prepare::kNothing, false, "is unusable: it is not a JSON object"},
+    {"FormatMissing",
+     [](json valid) -> std::optional<std::string> {
+       valid.erase("format");
+       return valid.dump();
+     },
+     Prepare::kNothing, false, "\"format\" is missing"},
+    {"FormatThatIsAString",
+     [](json valid) -> std::optional<std::string> {
+       valid["format"] = "1";
+       return valid.dump();
+     },
+     Prepare::kNothing, false, "\"format\" is \"1\", not 1"},
+    {"CurrentMissing",
+     [](json valid) -> std::optional<std::string> {
+       valid.erase("current");
+       return valid.dump();
+     },
+     Prepare::kNothing, false, "\"current\" is missing"},
+    {"CurrentThatIsAString",
+     [](json valid) -> std::optional<std::string> {
+       valid["current"] = "v1";
+       return valid.dump();
+     },
+     Prepare::kNothing, false, "\"current\" is not an object or null"},
+    {"CurrentThatIsAList",
+     [](json valid) -> std::optional<std::string> {
+       valid["current"] = json::array({valid["current"]});
+       return valid.dump();
+     },
+     Prepare::kNothing, false, "\"current\" is not an object or null"},
+    {"PreviousMissing",
+     [](json valid) -> std::optional<std::string> {
+       valid.erase("previous");
+       return valid.dump();
+     },
+     Prepare::kNothing, false, "\"previous\" is missing"},
+    {"PreviousMalformed",
+     [](json valid) -> std::optional<std::string> {
+       valid["previous"] = {{"label", "v0"}};
+       return valid.dump();
+     },
+     Prepare::kNothing, false, "previous.\"hash\" is missing"},
+    {"LabelThatIsANumber",
+     [](json valid) -> std::optional<std::string> { return with(valid, "label", 7).dump(); },
+     Prepare::kNothing, false, "current.\"label\" is not a string"},
+    {"LabelEmpty",
+     [](json valid) -> std::optional<std::string> { return with(valid, "label", "").dump(); },
+     Prepare::kNothing, false, "current.\"label\" is empty"},
+    {"HashInUpperCase",
+     [](json valid) -> std::optional<std::string> {
+       std::string hash = valid["current"]["hash"];
+       for (char& c : hash) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+       return with(valid, "hash", hash).dump();
+     },
+     Prepare::kNothing, false, "current.\"hash\" is not 64 lower-case hex digits"},
+    {"AppVersionNull",
+     [](json valid) -> std::optional<std::string> {
+       return with(valid, "appVersion", nullptr).dump();
+     },
+     Prepare::kNothing, false, "current.\"appVersion\" is not a string"},
+    {"BuildNumberThatIsANumber",
+     [](json valid) -> std::optional<std::string> { return with(valid, "buildNumber", 7).dump(); },
+     Prepare::kNothing, false, "current.\"buildNumber\" is not a string"},
+    {"BundlePathEmpty",
+     [](json valid) -> std::optional<std::string> { return with(valid, "bundlePath", "").dump(); },
+     Prepare::kNothing, false, "current.\"bundlePath\" is empty"},
+    {"BundlePathWithANulCharacter",
+     [](json valid)
+         -> std::
+             optional<std::string> {
+               return with(valid, "bundlePath", std::string("main.jsbundle\0.map", 18)).dump();
+             },
+     Prepare::kNothing, false, "current.\"bundlePath\" holds a NUL character"},
+    {"RawNulByte",
+     [](json valid) -> std::
+                        optional<std::string> {
+                          std::string text = valid.dump();
+                          text.insert(text.find("\"v1\"") + 2, 1, '\0');
+                          return text;
+                        },
+     Prepare::kNothing, false, "is not valid JSON"},
+    {"NotUTF8",
+     [](json valid) -> std::
+                        optional<std::string> {
+                          std::string text = valid.dump();
+                          text.insert(text.find("\"v1\"") + 2, "\xC3\x28");
+                          return text;
+                        },
+     Prepare::kNothing, false, "is not valid JSON"},
+    {"LargerThanTheCap",
+     [](json valid)
+         -> std::optional<std::string> { return valid.dump() + std::string(64 * 1024, ' '); },
+     Prepare::kNothing, false, "is larger than 65536 bytes"},
     {"RecordIsAFolder", [](json) -> std::optional<std::string> { return std::nullopt; },
      Prepare::kRecordIsFolder, false, "record.json is not a regular file"},
     {"RecordIsAPipe", [](json) -> std::optional<std::string> { return std::nullopt; },

@@ -153,6 +153,74 @@ const RefusedCase kRefused[] = {
                                                 .dump()));
      },
      "its bundle path '/etc/hostname' leads outside the package"},
+    {"BundlePathThroughASymlinkThatLeadsOut",
+     [](const UpdaterTest& test) {
+       const fs::path outside = test.makePackage("outside", {});
+       const fs::path folder = test.makePackage("bad", withBundlePath("link/main.jsbundle"));
+       fs::remove_all(folder / "link");
+       fs::create_directory_symlink(outside, folder / "link");
+       return folder;
+     },
+     "its bundle path 'link/main.jsbundle' leads outside the package"},
+    {"BundlePathWithANulCharacter",
+     [](const UpdaterTest& test) {
+       return test.makePackage(
+           "bad", withManifest(json{{"label", "v2"},
+                                    {"hash", sha256Hex(bundleSource("update-1"))},
+                                    {"bundlePath", std::string("main.jsbundle\0.map", 18)}}
+                                   .dump()));
+     },
+     "manifest.json is malformed: \"bundlePath\" holds a NUL character"},
+    {"BundlePathThatIsAFolder",
+     [](const UpdaterTest& test) {
+       const fs::path folder = test.makePackage("bad", {});
+       fs::create_directories(folder / "assets");
+       test.makePackage("bad", withManifest(json{
+                                   {"label", "v2"},
+                                   {"hash", sha256Hex(bundleSource("update-1"))},
+                                   {"bundlePath",
+                                    "assets"}}.dump()));
+       return folder;
+     },
+     "its bundle 'assets' is not a regular file"},
+    {"EmptyManifest",
+     [](const UpdaterTest& test) { return test.makePackage("bad", withManifest("")); },
+     "manifest.json is malformed: it is empty"},
+    {"ManifestThatIsNotAnObject",
+     [](const UpdaterTest& test) { return test.makePackage("bad", withManifest("\"v2\"")); },
+     "manifest.json is malformed: it is not a JSON object"},
+    {"ManifestNotUTF8",
+     [](const UpdaterTest& test) {
+       return test.makePackage("bad", withManifest("{\"label\": \"v\xC3\x28\"}"));
+     },
+     "manifest.json is malformed: it is not valid JSON"},
+    {"LabelThatIsANumber",
+     [](const UpdaterTest& test) {
+       return test.makePackage("bad",
+                               withManifest(json{{"label", 2},
+                                                 {"hash", sha256Hex(bundleSource("update-1"))},
+                                                 {"bundlePath", "main.jsbundle"}}
+                                                .dump()));
+     },
+     "manifest.json is malformed: \"label\" is not a string"},
+    {"ManifestLargerThanTheCap",
+     [](const UpdaterTest& test) {
+       const std::string manifest = json{
+           {"label", "v2"},
+           {"hash", sha256Hex(bundleSource("update-1"))},
+           {"bundlePath",
+            "main.jsbundle"}}.dump();
+       return test.makePackage("bad", withManifest(manifest + std::string(64 * 1024, ' ')));
+     },
+     "manifest.json is larger than 65536 bytes"},
+    {"ManifestThatIsAFolder",
+     [](const UpdaterTest& test) {
+       const fs::path folder = test.makePackage("bad", {});
+       fs::remove(folder / "manifest.json");
+       fs::create_directory(folder / "manifest.json");
+       return folder;
+     },
+     "manifest.json is not a regular file"},
     {"SymlinkInThePackage",
      [](const UpdaterTest& test) {
        const fs::path folder = test.makePackage("bad", {});
