@@ -193,6 +193,81 @@ TEST_F(BridgeTest, BundleThatIsNotUTF8IsRefusedNamingTheByte) {
   EXPECT_THAT(reason, HasSubstr("not UTF-8 at byte 21"));
 }
 
+// A bundle written at test time, and what loading it must say.
+struct GeneratedBundleCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> expected;
+};
+
+void PrintTo(const GeneratedBundleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class GeneratedBundleErrorTest : public BridgeTest,
+                                 public testing::WithParamInterface<GeneratedBundleCase> {};
+
+TEST_P(GeneratedBundleErrorTest, FailsThroughRCTFatalWithAClearMessage) {
+  const GeneratedBundleCase& c = GetParam();
+  testing_support::TempDir dir;
+  const auto path = dir.write("generated.jsbundle", c.text);
+  delegate_.answerAlways(NSURL::makeFileURL(path.string()).get());
+  const std::string reason = fatalReason([&] { makeRef<RCTBridge>(&delegate_, nullptr); });
+  EXPECT_THAT(reason, HasSubstr("generated.jsbundle"));
+  for (const std::string& part : c.expected) EXPECT_THAT(reason, HasSubstr(part));
+}
+
+// Past the first words, so that a check that skips ASCII a word at a time
+// still stops at the right byte.
+const std::string kLongAsciiLine = "// " + std::string(1000, 'x') + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Bundles, GeneratedBundleErrorTest,
+    testing::Values(
+        GeneratedBundleCase{"Empty", "", {"set up no batched bridge"}},
+        GeneratedBundleCase{"OnlyWhitespace", " \n\t\n", {"set up no batched bridge"}},
+        GeneratedBundleCase{"NulByte",
+                            std::string("var a = 1;\0\n", 12),
+                            {"error in the bundle at", "SyntaxError"}},
+        GeneratedBundleCase{"LoneContinuationByte", "var s = '\x80';", {"not UTF-8 at byte 9"}},
+        GeneratedBundleCase{"OverlongForm", "var s = '\xC0\xAF';", {"not UTF-8 at byte 9"}},
+        GeneratedBundleCase{"Surrogate", "var s = '\xED\xA0\x80';", {"not UTF-8 at byte 9"}},
+        GeneratedBundleCase{"PastUnicode", "var s = '\xF4\x90\x80\x80';", {"not UTF-8 at byte 9"}},
+        GeneratedBundleCase{"ByteFF", "var s = '\xFF';", {"not UTF-8 at byte 9"}},
+        GeneratedBundleCase{
+            "SequenceCutShortAtTheEnd", "var s = 1;//\xE2\x82", {"not UTF-8 at byte 12"}},
+        GeneratedBundleCase{"BadByteAfterALongLine",
+                            kLongAsciiLine + "var s = '\xC3\x28';",
+                            {"not UTF-8 at byte " + std::to_string(kLongAsciiLine.size() + 9)}},
+        GeneratedBundleCase{
+            "BadByteAfterGoodMultibyteText",
+            "var s = '\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" + kLongAsciiLine + "\xC3';",
+            {"not UTF-8 at byte " + std::to_string(9 + 9 + kLongAsciiLine.size())}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// About 64 MB, written at test time rather than kept in the tree.
+TEST_F(BridgeTest, HugeBundleLoadsAndABadByteAtItsVeryEndIsNamed) {
+  testing_support::TempDir dir;
+  const std::string app =
+      "globalThis.__bundleName = 'huge';\n"
+      "globalThis.__fbBatchedBridge = { callFunctionReturnFlushedQueue: "
+      "function () { return null; } };\n";
+  const std::string padding(64 * 1024 * 1024, ' ');
+  const auto good = dir.write("huge.jsbundle", app + "/*" + padding + "*/\n");
+  delegate_.answerAlways(NSURL::makeFileURL(good.string()).get());
+  auto bridge = makeRef<RCTBridge>(&delegate_, nullptr);
+  EXPECT_TRUE(bridge->isLoaded());
+  EXPECT_EQ(bridge->evaluateScript("__bundleName"), "\"huge\"");
+  bridge.reset();
+
+  // The whole file is checked: a bad byte at its very end is found and named.
+  const auto bad = dir.write("huge_bad.jsbundle", app + "//" + padding + "\xC3");
+  delegate_.answerAlways(NSURL::makeFileURL(bad.string()).get());
+  const std::string reason = fatalReason([&] { makeRef<RCTBridge>(&delegate_, nullptr); });
+  EXPECT_THAT(reason, HasSubstr("huge_bad.jsbundle: not UTF-8 at byte " +
+                                std::to_string(app.size() + 2 + padding.size())));
+}
+
 TEST_F(BridgeTest, ReloadAsksAgainOnTheMainThreadInAFreshContext) {
   auto bridge = makeBridge();
   bridge->evaluateScript("globalThis.__marker = 1");
