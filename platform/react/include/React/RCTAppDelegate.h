@@ -9,9 +9,7 @@
 // initialProps, then lets this launch callback build the bridge, the root view
 // and the window. It must answer the bundle-location and concurrent-root
 // questions itself: the base's own answers raise.
-class RCTAppDelegate : public UIResponder,
-                       public UIApplicationDelegate,
-                       public RCTBridgeDelegate {
+class RCTAppDelegate : public UIResponder, public UIApplicationDelegate, public RCTBridgeDelegate {
  public:
   RCTAppDelegate();
 
