@@ -4,15 +4,18 @@
 #include <React/RCTBridge.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "Files.h"
 #include "Record.h"
@@ -57,21 +60,41 @@ struct Build {
   bool matches(const UpdateEntry& entry) const {
     return entry.appVersion == version && entry.buildNumber == number;
   }
+  bool operator==(const Build&) const = default;
 };
 
-std::string infoString(const char* key) {
-  NSObject* value = NSBundle::mainBundle()->objectForInfoDictionaryKey(key);
+// What the store's place and the choice of update depend on, besides files.
+struct Inputs {
+  std::optional<std::string> dataHome;
+  std::optional<std::string> home;
+  std::string identifier;
+  Build build;
+
+  bool operator==(const Inputs&) const = default;
+};
+
+std::string infoString(NSBundle* bundle, const char* key) {
+  NSObject* value = bundle->objectForInfoDictionaryKey(key);
   if (auto* text = dynamic_cast<NSString*>(value)) return std::string(text->view());
   return value != nullptr ? value->description() : std::string();
 }
 
-Build thisBuild() {
-  return {infoString("CFBundleShortVersionString"), infoString("CFBundleVersion")};
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+Inputs currentInputs() {
+  NSBundle* main = NSBundle::mainBundle();
+  return {environment("XDG_DATA_HOME"),
+          environment("HOME"),
+          main->bundleIdentifier(),
+          {infoString(main, "CFBundleShortVersionString"), infoString(main, "CFBundleVersion")}};
 }
 
 // The store folder, or an empty path with why set.
-fs::path locateStore(std::string& why) {
-  const std::string identifier = NSBundle::mainBundle()->bundleIdentifier();
+fs::path locateStore(const Inputs& inputs, std::string& why) {
+  const std::string& identifier = inputs.identifier;
   if (identifier.empty()) {
     why = "the main bundle's Info.plist names no CFBundleIdentifier";
     return {};
@@ -81,13 +104,13 @@ fs::path locateStore(std::string& why) {
     return {};
   }
   // Relative values are ignored, as the XDG base directory rules ask.
-  const char* dataHome = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
+  const auto& dataHome = inputs.dataHome;
+  const auto& home = inputs.home;
   fs::path data;
-  if (dataHome != nullptr && fs::path(dataHome).is_absolute()) {
-    data = dataHome;
-  } else if (home != nullptr && fs::path(home).is_absolute()) {
-    data = fs::path(home) / ".local" / "share";
+  if (dataHome && fs::path(*dataHome).is_absolute()) {
+    data = *dataHome;
+  } else if (home && fs::path(*home).is_absolute()) {
+    data = fs::path(*home) / ".local" / "share";
   } else {
     why = "neither XDG_DATA_HOME nor HOME names an absolute folder";
     return {};
@@ -95,71 +118,207 @@ fs::path locateStore(std::string& why) {
   return data / identifier / "CodePush";
 }
 
-// Nullopt when there is no record file. Raises FormatError or NSException
-// when there is one that cannot be used.
-std::optional<Record> readRecord(const fs::path& store) {
-  const auto text = codepush::readSmallFile(store / kRecordName, kRecordLimit);
-  if (!text) return std::nullopt;
-  return codepush::parseRecord(*text);
-}
+// The record file as it was read, for the answer cache.
+struct RecordFile {
+  bool present = false;
+  struct stat status {};
+  std::string text;
+  // Unusable for what it says rather than for how it could be read.
+  bool malformed = false;
+};
 
-// As readRecord, but a record that cannot be used counts as none, said on
-// stderr with what happens instead. present tells whether a file was there.
-std::optional<Record> readRecordOrNone(const fs::path& store, const char* instead,
-                                       bool* present = nullptr) {
-  if (present != nullptr) *present = true;
+// The record, or nullopt when there is none or it cannot be used; then
+// message says why and what happens instead.
+std::optional<Record> readRecordSaying(const fs::path& store, const char* instead,
+                                       std::string& message, RecordFile& file) {
+  file.present = true;
   try {
-    auto record = readRecord(store);
-    if (present != nullptr) *present = record.has_value();
-    return record;
+    auto text = codepush::readSmallFile(store / kRecordName, kRecordLimit, &file.status);
+    file.present = text.has_value();
+    if (!text) return std::nullopt;
+    file.text = std::move(*text);
+    return codepush::parseRecord(file.text);
   } catch (const FormatError& error) {
-    logLine("the update record " + (store / kRecordName).string() +
-            " is unusable: " + error.what() + "; " + instead);
+    file.malformed = true;
+    message = "the update record " + (store / kRecordName).string() +
+              " is unusable: " + error.what() + "; " + instead;
   } catch (const NSException& error) {
-    logLine("the update record is unusable: " + error.reason() + "; " + instead);
+    message = "the update record is unusable: " + error.reason() + "; " + instead;
   }
   return std::nullopt;
 }
 
+// As readRecordSaying, but said on stderr. present tells whether a file was
+// there.
+std::optional<Record> readRecordOrNone(const fs::path& store, const char* instead,
+                                       bool* present = nullptr) {
+  std::string message;
+  RecordFile file;
+  auto record = readRecordSaying(store, instead, message, file);
+  if (!message.empty()) logLine(message);
+  if (present != nullptr) *present = file.present;
+  return record;
+}
+
+// The coarse clock the kernel stamps file changes with.
+std::int64_t coarseNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+std::int64_t nanoseconds(const timespec& time) {
+  return time.tv_sec * 1'000'000'000LL + time.tv_nsec;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode &&
+         a.st_size == b.st_size && nanoseconds(a.st_mtim) == nanoseconds(b.st_mtim) &&
+         nanoseconds(a.st_ctim) == nanoseconds(b.st_ctim);
+}
+
+// Coarser than any file system's timestamps (FAT keeps 2 s).
+constexpr std::int64_t kStampGranularity = 2'000'000'000LL;
+
+// One answer of bundleURL() and all it was worked out from.
+//
+// Why reusing it is safe: the answer depends only on the inputs (compared
+// whole), the record's text and, for an update, a regular file reached from
+// the store through no symlink, so its path is already the canonical one
+// answered. Every write of ours renames a new record into place: a new inode.
+// An edit in place changes the size or the change time, except within one
+// timestamp tick; so until the record's change time is a tick older than a
+// check, its text is read again and compared rather than trusted.
+struct Decision {
+  Inputs inputs;
+  std::string recordPath;
+  bool recordPresent = false;
+  struct stat record {};
+  std::string recordText;
+  bool settled = false;
+  // Said with every answer; empty: nothing.
+  std::string log;
+  // Null: the shipped bundle.
+  StrongRef<NSURL> update;
+  std::string store;
+  std::string canonicalStore;
+  // packages/<hash>/<bundlePath>.
+  std::string bundleInStore;
+  dev_t bundleDevice = 0;
+  ino_t bundleInode = 0;
+  bool cacheable = false;
+};
+
+// Whether the record's status alone will show any later change: a change
+// after checkedAt is stamped a tick past the state seen.
+bool settledBy(const struct stat& record, std::int64_t checkedAt) {
+  return nanoseconds(record.st_ctim) + kStampGranularity <= checkedAt;
+}
+
 // The bundle of the current update when it can run on this build; otherwise
-// nullopt, with one line on stderr when something recorded was passed over.
-std::optional<fs::path> installedBundle() {
+// nullopt, with decision.log set when something recorded was passed over.
+// Fills decision with what the answer depends on.
+std::optional<fs::path> installedBundle(Decision& decision) {
   std::string why;
-  const fs::path store = locateStore(why);
+  const fs::path store = locateStore(decision.inputs, why);
   if (store.empty()) {
-    logLine("no update store: " + why + "; " + kUsingShipped);
+    decision.log = "no update store: " + why + "; " + kUsingShipped;
     return std::nullopt;
   }
-  const auto record = readRecordOrNone(store, kUsingShipped);
+  decision.store = store.string();
+  decision.recordPath = (store / kRecordName).string();
+  const std::int64_t checkedAt = coarseNow();
+  RecordFile file;
+  const auto record = readRecordSaying(store, kUsingShipped, decision.log, file);
+  decision.recordPresent = file.present;
+  decision.record = file.status;
+  decision.recordText = std::move(file.text);
+  decision.settled = settledBy(decision.record, checkedAt);
+  // From here on the answer follows from the inputs and the record's text
+  // alone, unless an update is answered.
+  decision.cacheable = record || !file.present || file.malformed;
   if (!record || !record->current) return std::nullopt;
 
   const UpdateEntry& update = *record->current;
-  const Build build = thisBuild();
+  const Build& build = decision.inputs.build;
   if (!build.matches(update)) {
-    logLine("update '" + update.label + "' was installed for version " + update.appVersion +
-            " (build " + update.buildNumber + "), this app is version " + build.version +
-            " (build " + build.number + "); " + kUsingShipped);
+    decision.log = "update '" + update.label + "' was installed for version " + update.appVersion +
+                   " (build " + update.buildNumber + "), this app is version " + build.version +
+                   " (build " + build.number + "); " + kUsingShipped;
     return std::nullopt;
   }
+  decision.cacheable = false;
   const auto folder = codepush::resolveInside(store / kPackagesName, update.hash);
   if (!folder) {
-    logLine("the package folder of update '" + update.label + "' leads outside the store; " +
-            kUsingShipped);
+    decision.log = "the package folder of update '" + update.label + "' leads outside the store; " +
+                   kUsingShipped;
     return std::nullopt;
   }
   const auto bundle = codepush::resolveInside(*folder, update.bundlePath);
   if (!bundle) {
-    logLine("the bundle path '" + update.bundlePath + "' of update '" + update.label +
-            "' leads outside its package folder; " + kUsingShipped);
+    decision.log = "the bundle path '" + update.bundlePath + "' of update '" + update.label +
+                   "' leads outside its package folder; " + kUsingShipped;
     return std::nullopt;
   }
   std::error_code error;
   if (!fs::is_regular_file(*bundle, error)) {
-    logLine("the bundle of update '" + update.label + "' is missing: " + bundle->string() + "; " +
-            kUsingShipped);
+    decision.log = "the bundle of update '" + update.label + "' is missing: " + bundle->string() +
+                   "; " + kUsingShipped;
     return std::nullopt;
   }
+  // Cached only when the path needs no symlink to reach the bundle, so that
+  // one look at it tells the resolution would come out the same.
+  decision.canonicalStore = codepush::canonicalPath(store, error).string();
+  decision.bundleInStore = std::string(kPackagesName) + "/" + update.hash + "/" + update.bundlePath;
+  if (!error &&
+      (fs::path(decision.canonicalStore) / decision.bundleInStore).lexically_normal().native() ==
+          bundle->native()) {
+    const auto status =
+        codepush::statWithoutSymlinks(store, decision.canonicalStore, decision.bundleInStore);
+    if (status && S_ISREG(status->st_mode)) {
+      decision.bundleDevice = status->st_dev;
+      decision.bundleInode = status->st_ino;
+      decision.cacheable = true;
+    }
+  }
   return bundle;
+}
+
+// Whether a cached decision still answers for what is on disk at now, taken
+// before anything is looked at.
+bool stillHolds(Decision& decision, std::int64_t now) {
+  struct stat status {};
+  if (::stat(decision.recordPath.c_str(), &status) != 0) {
+    return !decision.recordPresent && errno == ENOENT;
+  }
+  if (!decision.recordPresent || !sameFile(status, decision.record)) return false;
+  if (!decision.settled) {
+    std::optional<std::string> text;
+    try {
+      text = codepush::readSmallFile(decision.recordPath, kRecordLimit, &status);
+    } catch (const NSException&) {
+      return false;
+    }
+    if (!text || *text != decision.recordText || !sameFile(status, decision.record)) return false;
+    decision.settled = settledBy(decision.record, now);
+  }
+  if (!decision.update) return true;
+  const auto bundle = codepush::statWithoutSymlinks(decision.store, decision.canonicalStore,
+                                                    decision.bundleInStore);
+  return bundle && S_ISREG(bundle->st_mode) && bundle->st_dev == decision.bundleDevice &&
+         bundle->st_ino == decision.bundleInode;
+}
+
+// The last decision of bundleURL(), which may be called from any thread.
+struct AnswerCache {
+  std::mutex mutex;
+  std::optional<Decision> last;
+};
+
+// Made at first use: a namespace-scope one would add a load-time initialiser.
+AnswerCache& answerCache() {
+  static AnswerCache cache;
+  return cache;
 }
 
 // Removes installed packages the record no longer names, and leftovers of
@@ -228,7 +387,38 @@ void moveIntoPlace(const fs::path& copy, const fs::path& target, const std::stri
 }  // namespace
 
 NSURL* CodePush::bundleURL() {
-  if (const auto bundle = installedBundle()) return NSURL::fileURLWithPath(bundle->string());
+  AnswerCache& cache = answerCache();
+  Inputs inputs = currentInputs();
+  StrongRef<NSURL> update;
+  std::string log;
+  bool known = false;
+  {
+    const std::lock_guard lock(cache.mutex);
+    Decision* last = cache.last ? &*cache.last : nullptr;
+    if (last != nullptr && last->inputs == inputs && stillHolds(*last, coarseNow())) {
+      known = true;
+      update = last->update;
+      log = last->log;
+    }
+  }
+  if (!known) {
+    Decision decision;
+    decision.inputs = std::move(inputs);
+    if (const auto bundle = installedBundle(decision)) {
+      decision.update = NSURL::makeFileURL(bundle->string());
+    }
+    update = decision.update;
+    log = decision.log;
+    const std::lock_guard lock(cache.mutex);
+    if (decision.cacheable) {
+      cache.last = std::move(decision);
+    } else {
+      cache.last.reset();
+    }
+  }
+  if (!log.empty()) logLine(log);
+  // Shared with the cache: the caller gets a reference it does not own.
+  if (update) return std::move(update).autorelease();
   NSBundle* main = NSBundle::mainBundle();
   if (NSURL* shipped = main->URLForResource("main", "jsbundle")) return shipped;
   RCTFatal(NSError::make(kErrorDomain, 1,
@@ -272,7 +462,8 @@ void CodePush::install(const std::string& packageFolder) {
                               ", its manifest expects " + manifest.hash);
   }
 
-  const Build build = thisBuild();
+  const Inputs inputs = currentInputs();
+  const Build& build = inputs.build;
   if (build.version.empty() || build.number.empty()) {
     NSException::raise(NSInternalInconsistencyException,
                        "cannot install the package " + packageFolder +
@@ -280,7 +471,7 @@ void CodePush::install(const std::string& packageFolder) {
                            "or CFBundleVersion, so the update could not be tied to this build");
   }
   std::string why;
-  const fs::path store = locateStore(why);
+  const fs::path store = locateStore(inputs, why);
   if (store.empty()) {
     NSException::raise(NSInternalInconsistencyException,
                        "cannot install the package " + packageFolder + ": no update store: " + why);
@@ -295,11 +486,8 @@ void CodePush::install(const std::string& packageFolder) {
 
   const std::lock_guard lock(recordMutex);
   const fs::path packages = store / kPackagesName;
-  fs::create_directories(packages, error);
-  if (error) {
-    NSException::raise(NSGenericException,
-                       "cannot create " + packages.string() + ": " + error.message());
-  }
+  // A first install makes the store: each new folder's name is synced.
+  codepush::createFoldersDurably(packages);
   // Recorded as it lies in the copy: normalised, relative to the package.
   const std::string bundlePath =
       bundle->lexically_relative(fs::weakly_canonical(source, error)).string();
@@ -349,7 +537,7 @@ void CodePush::restartApp() {
 
 void CodePush::rollback() {
   std::string why;
-  const fs::path store = locateStore(why);
+  const fs::path store = locateStore(currentInputs(), why);
   if (!store.empty()) {
     const std::lock_guard lock(recordMutex);
     bool present = false;
@@ -375,11 +563,11 @@ bool CodePush::isTestConfiguration() noexcept {
 
 std::string CodePush::storePath() {
   std::string why;
-  return locateStore(why).string();
+  return locateStore(currentInputs(), why).string();
 }
 
 std::string CodePush::recordPath() {
   std::string why;
-  const fs::path store = locateStore(why);
+  const fs::path store = locateStore(currentInputs(), why);
   return store.empty() ? std::string() : (store / kRecordName).string();
 }

@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,12 +68,13 @@ int openForReading(const fs::path& file, int extraFlags) {
 }
 
 // Raises unless fd is a regular file; answers its size.
-std::size_t requireRegularFile(int fd, const fs::path& file) {
+std::size_t requireRegularFile(int fd, const fs::path& file, struct stat* status = nullptr) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) raiseErrno("read", file, errno);
   if (!S_ISREG(info.st_mode)) {
     NSException::raise(NSGenericException, file.string() + " is not a regular file");
   }
+  if (status != nullptr) *status = info;
   return static_cast<std::size_t>(info.st_size);
 }
 
@@ -96,13 +99,14 @@ void copyFileDurably(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-std::optional<std::string> readSmallFile(const fs::path& file, std::size_t limit) {
+std::optional<std::string> readSmallFile(const fs::path& file, std::size_t limit,
+                                         struct stat* info) {
   Fd fd(openForReading(file, 0));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::nullopt;
     raiseErrno("read", file, errno);
   }
-  if (requireRegularFile(fd.get(), file) > limit) {
+  if (requireRegularFile(fd.get(), file, info) > limit) {
     NSException::raise(NSGenericException,
                        file.string() + " is larger than " + std::to_string(limit) + " bytes");
   }
@@ -130,6 +134,18 @@ void syncFolder(const fs::path& folder) {
   Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) raiseErrno("open folder", folder, errno);
   if (::fsync(fd.get()) != 0) raiseErrno("sync folder", folder, errno);
+}
+
+void createFoldersDurably(const fs::path& folder) {
+  std::error_code error;
+  if (fs::is_directory(folder, error)) return;
+  const fs::path parent = folder.has_relative_path() ? folder.parent_path() : fs::path();
+  if (!parent.empty() && parent != folder) createFoldersDurably(parent);
+  if (::mkdir(folder.c_str(), 0755) != 0 && !(errno == EEXIST && fs::is_directory(folder, error))) {
+    raiseErrno("create", folder, errno);
+  }
+  // Also when another process made it meanwhile: its sync may not have happened yet.
+  syncFolder(parent.empty() ? fs::path(".") : parent);
 }
 
 void writeFileAtomically(const fs::path& file, const std::string& contents) {
@@ -205,27 +221,54 @@ std::string sha256OfFile(const fs::path& file) {
 
 namespace {
 
+// The path the kernel reached an open file by, or nullopt (no /proc, say).
+std::optional<std::string> kernelPath(int fd) {
+  char target[PATH_MAX];
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = ::readlink(self.c_str(), target, sizeof target);
+  if (length > 0 && static_cast<std::size_t>(length) < sizeof target && target[0] == '/') {
+    return std::string(target, static_cast<std::size_t>(length));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 // weakly_canonical, but for a path that exists it asks the kernel, which
 // resolved it while opening: three system calls where the library walks it
-// with one per component. bundleURL() resolves paths on every call.
+// with one per component.
 fs::path canonicalPath(const fs::path& path, std::error_code& error) {
   // A NUL would cut the name the kernel sees short.
   if (path.native().find('\0') != std::string::npos) return fs::weakly_canonical(path, error);
   Fd fd(::open(path.c_str(), O_PATH | O_CLOEXEC));
   if (fd.get() >= 0) {
-    char target[PATH_MAX];
-    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
-    const ssize_t length = ::readlink(self.c_str(), target, sizeof target);
-    // Anything unexpected, such as no /proc, takes the library's way.
-    if (length > 0 && static_cast<std::size_t>(length) < sizeof target && target[0] == '/') {
+    // Anything unexpected takes the library's way.
+    if (auto resolved = kernelPath(fd.get())) {
       error.clear();
-      return fs::path(std::string(target, static_cast<std::size_t>(length)));
+      return fs::path(std::move(*resolved));
     }
   }
   return fs::weakly_canonical(path, error);
 }
 
-}  // namespace
+std::optional<struct stat> statWithoutSymlinks(const fs::path& folder,
+                                               const std::string& canonicalFolder,
+                                               const std::string& relative) {
+  if (relative.find('\0') != std::string::npos || relative.starts_with("/")) return std::nullopt;
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const bool plain = folder.native() == canonicalFolder;
+  const Fd base(plain ? -1 : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!plain && (base.get() < 0 || kernelPath(base.get()) != canonicalFolder)) return std::nullopt;
+  const std::string path = plain ? canonicalFolder + "/" + relative : relative;
+  // Kernels before 5.6, or a filter that forbids openat2, answer nothing here.
+  Fd fd(static_cast<int>(
+      ::syscall(SYS_openat2, plain ? AT_FDCWD : base.get(), path.c_str(), &how, sizeof how)));
+  struct stat info {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) return std::nullopt;
+  return info;
+}
 
 std::optional<fs::path> resolveInside(const fs::path& folder, const std::string& relative) {
   const fs::path given(relative);

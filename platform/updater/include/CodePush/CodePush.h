@@ -42,7 +42,8 @@
 //   prove who made the package.
 class CodePush : public NSObject {
  public:
-  // The file URL of the bundle to run, read afresh on every call: the bundle
+  // The file URL of the bundle to run, as the disk says at each call (the
+  // last answer is reused only while what it came from is unchanged): the bundle
   // of the installed update recorded for this build of the app, else the
   // shipped bundle (main.jsbundle in the main bundle). A record that cannot be
   // used gives the shipped bundle and one "[CodePush] " line on stderr. When
