@@ -33,15 +33,6 @@ unsigned seedFromEnvironment() {
   return text != nullptr ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : kDefaultSeed;
 }
 
-std::set<std::string> namesIn(const fs::path& folder) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 class CrashSafetyTest : public UpdaterTest {
  protected:
   void SetUp() override {

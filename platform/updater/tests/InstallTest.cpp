@@ -14,16 +14,6 @@ using testing::HasSubstr;
 namespace updater_test {
 namespace {
 
-// The names in a folder, hidden ones included; empty when it is absent.
-std::set<std::string> namesIn(const fs::path& folder) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 json recordJson(const fs::path& file) {
   return json::parse(UpdaterTest::readFile(file).value_or("null"));
 }

@@ -33,6 +33,15 @@ std::string sha256Hex(const std::string& text) {
   return hex;
 }
 
+std::set<std::string> namesIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 PackageSpec update(std::string label, std::string bundle) {
   PackageSpec spec;
   spec.label = std::move(label);

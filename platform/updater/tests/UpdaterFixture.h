@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace updater_test {
@@ -87,6 +88,9 @@ class UpdaterTest : public testing::Test {
 
 // The one "[CodePush] " line a call wrote, or nothing: checks the captured
 // text and reports what was wrong.
+// The names in a folder, hidden ones included; empty when it is absent.
+std::set<std::string> namesIn(const std::filesystem::path& folder);
+
 testing::AssertionResult isOneLogLine(const std::string& captured, const std::string& expected);
 
 }  // namespace updater_test
