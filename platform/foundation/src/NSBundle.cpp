@@ -126,7 +126,7 @@ NSURL* NSBundle::URLForResource(std::string_view name, std::string_view extensio
 }
 
 NSDictionary* NSBundle::infoDictionary() const {
-  if (!info_) {
+  std::call_once(infoRead_, [this] {
     const std::string plistPath = (fs::path(path_) / "Info.plist").string();
     StrongRef<NSDictionary> read;
     try {
@@ -136,7 +136,7 @@ NSDictionary* NSBundle::infoDictionary() const {
       // A bundle without a readable Info.plist answers no keys.
     }
     info_ = read ? read : StrongRef<NSDictionary>(NSDictionary::dictionary());
-  }
+  });
   return info_.get();
 }
 

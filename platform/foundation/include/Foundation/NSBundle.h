@@ -5,6 +5,7 @@
 #include <Foundation/NSString.h>
 #include <Foundation/NSURL.h>
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,8 @@ class NSBundle : public NSObject {
   NSURL* URLForResource(std::string_view name, std::string_view extension,
                         std::string_view subdirectory = {}) const;
 
-  // Info.plist, read when first asked; empty when it is absent or malformed.
+  // Info.plist, read once when first asked, from any thread; empty when it is
+  // absent or malformed.
   NSDictionary* infoDictionary() const;
   NSObject* objectForInfoDictionaryKey(std::string_view key) const;
   // CFBundleIdentifier, or empty.
@@ -37,6 +39,7 @@ class NSBundle : public NSObject {
 
  private:
   std::string path_;
+  mutable std::once_flag infoRead_;
   mutable StrongRef<NSDictionary> info_;
 };
 
