@@ -7,7 +7,6 @@
 #include <UIKit/UIKit.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,7 +19,11 @@
 #include <string>
 #include <vector>
 
+#include <testing/Digest.h>
+#include <testing/TempDir.h>
+
 #include "BareLaunch.h"
+#include "PreparedApp.h"
 
 namespace {
 
@@ -33,47 +36,12 @@ std::string readText(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writeText(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using Prepared = bench::PreparedApp;
 
-std::string sha256Hex(const std::string& data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < size; ++i) {
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 15];
-  }
-  return hex;
-}
-
-// One prepared app: a copy of the app bundle and its own empty data folder.
-struct Prepared {
-  fs::path app;
-  fs::path data;
-  std::string bundle() const { return (app / "main.jsbundle").string(); }
-  // The source URL the host evaluates the bundle under.
-  std::string sourceURL() const {
-    NSAutoreleaseScope scope;
-    return NSURL::fileURLWithPath(bundle())->absoluteString();
-  }
-};
-
-Prepared prepare(const fs::path& root, const std::string& name, const fs::path& builtApp,
-                 const fs::path* bundleReplacement) {
-  Prepared p{root / name / "Quenmoor.app", root / name / "data"};
-  fs::create_directories(p.app.parent_path());
-  fs::copy(builtApp, p.app, fs::copy_options::recursive);
-  fs::create_directories(p.data);
-  if (bundleReplacement != nullptr) {
-    fs::copy_file(*bundleReplacement, p.app / "main.jsbundle",
-                  fs::copy_options::overwrite_existing);
-  }
-  return p;
+// The source URL the host evaluates the bundle under.
+std::string sourceURL(const Prepared& p) {
+  NSAutoreleaseScope scope;
+  return NSURL::fileURLWithPath(p.bundle())->absoluteString();
 }
 
 void useApp(const Prepared& p) {
@@ -109,7 +77,7 @@ void BM_LaunchApp(benchmark::State& state, const Prepared* p) {
 
 void BM_LaunchBare(benchmark::State& state, const Prepared* p) {
   const std::string bundle = p->bundle();
-  const std::string url = p->sourceURL();
+  const std::string url = sourceURL(*p);
   try {
     for (auto _ : state) launchBare(bundle, url);
   } catch (const std::exception& e) {
@@ -145,7 +113,7 @@ void checkLaunches(const std::vector<const Prepared*>& apps, const fs::path& log
   for (const Prepared* p : apps) {
     useApp(*p);
     launchApp(*p);
-    launchBare(p->bundle(), p->sourceURL());
+    launchBare(p->bundle(), sourceURL(*p));
   }
   std::fflush(stderr);
   dup2(saved, STDERR_FILENO);
@@ -183,21 +151,21 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::string pattern = (fs::temp_directory_path() / "quenmoor-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  const fs::path root = pattern;
+  const testing_support::TempDir temporary;
+  const fs::path& root = temporary.path();
   int status = 0;
   try {
-    const Prepared empty = prepare(root, "empty", builtApp, nullptr);
-    const Prepared large = prepare(root, "large", builtApp, &largeBundle);
-    const Prepared updated = prepare(root, "update", builtApp, nullptr);
+    const Prepared empty = bench::prepareApp(root, "empty", builtApp);
+    const Prepared large = bench::prepareApp(root, "large", builtApp, &largeBundle);
+    const Prepared updated = bench::prepareApp(root, "update", builtApp);
 
     // A real package holding the shipped bundle, installed as the app would.
     const std::string update = readText(empty.bundle());
     const fs::path package = root / "package";
-    writeText(package / "bundle" / "main.jsbundle", update);
-    writeText(package / "manifest.json", R"({"label": "bench", "hash": ")" + sha256Hex(update) +
-                                             R"(", "bundlePath": "bundle/main.jsbundle"})");
+    temporary.write("package/bundle/main.jsbundle", update);
+    temporary.write("package/manifest.json", R"({"label": "bench", "hash": ")" +
+                                                 testing_support::sha256Hex(update) +
+                                                 R"(", "bundlePath": "bundle/main.jsbundle"})");
     useApp(updated);
     CodePush::install(package.string());
 
@@ -239,7 +207,5 @@ int main(int argc, char** argv) {
     status = 1;
   }
   NSBundle::setMainBundlePathForTesting("");
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
   return status;
 }

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+#include <testing/TempDir.h>
+
+#include "PreparedApp.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -98,9 +102,7 @@ int main(int argc, char** argv) {
               << " --app=<Quenmoor.app> --bare=<bare_launch> --large-bundle=<file> [--runs=N]\n";
     return 2;
   }
-  std::string pattern = (fs::temp_directory_path() / "quenmoor-peak-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  const fs::path root = pattern;
+  const testing_support::TempDir temporary;
   int status = 0;
   try {
     struct Case {
@@ -108,15 +110,11 @@ int main(int argc, char** argv) {
       const fs::path* bundle;
     };
     for (const Case& c : {Case{"empty", nullptr}, Case{"large", &largeBundle}}) {
-      const fs::path app = root / c.name / "Quenmoor.app";
-      const fs::path data = root / c.name / "data";
-      fs::create_directories(app.parent_path());
-      fs::copy(builtApp, app, fs::copy_options::recursive);
-      fs::create_directories(data);
-      if (c.bundle != nullptr) {
-        fs::copy_file(*c.bundle, app / "main.jsbundle", fs::copy_options::overwrite_existing);
-      }
-      const std::string bundle = (app / "main.jsbundle").string();
+      const bench::PreparedApp prepared =
+          bench::prepareApp(temporary.path(), c.name, builtApp, c.bundle);
+      const fs::path& app = prepared.app;
+      const fs::path& data = prepared.data;
+      const std::string bundle = prepared.bundle();
       // Alternated, so that drift in the machine touches both alike.
       std::vector<long> appKiB;
       std::vector<long> bareKiB;
@@ -131,7 +129,5 @@ int main(int argc, char** argv) {
     std::cerr << "peak_memory: " << e.what() << "\n";
     status = 1;
   }
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
   return status;
 }

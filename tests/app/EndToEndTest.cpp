@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 
 #include <CodePush/CodePush.h>
-#include <openssl/evp.h>
 #include <testing/ChildProcess.h>
+#include <testing/Digest.h>
 #include <testing/TempDir.h>
 
 #include <gmock/gmock.h>
@@ -62,19 +62,6 @@ TEST_F(EndToEndTest, MissingShippedBundleWithNothingInstalledIsOneClearFatalLine
   EXPECT_EQ(std::count(app.err().begin(), app.err().end(), '\n'), 1) << app.err();
 }
 
-std::string sha256Hex(const std::string& data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr);
-  std::string hex;
-  for (unsigned int i = 0; i < size; ++i) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 15];
-  }
-  return hex;
-}
-
 TEST_F(EndToEndTest, AnInstalledUpdateRunsInsteadOfTheShippedBundle) {
   const std::string update = R"(
     globalThis.__fbBatchedBridge = {
@@ -86,7 +73,8 @@ TEST_F(EndToEndTest, AnInstalledUpdateRunsInsteadOfTheShippedBundle) {
   )";
   const fs::path package =
       dir_.write("package/bundle/main.jsbundle", update).parent_path().parent_path();
-  dir_.write("package/manifest.json", R"({"label": "update-1", "hash": ")" + sha256Hex(update) +
+  dir_.write("package/manifest.json", R"({"label": "update-1", "hash": ")" +
+                                          testing_support::sha256Hex(update) +
                                           R"(", "bundlePath": "bundle/main.jsbundle"})");
   // Installed the way the app itself would: same bundle, same data folder.
   setenv("XDG_DATA_HOME", data_.c_str(), 1);

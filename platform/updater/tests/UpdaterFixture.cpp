@@ -2,7 +2,6 @@
 
 #include <Foundation/NSThread.h>
 
-#include <openssl/evp.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -18,19 +17,6 @@ std::string bundleSource(const std::string& which) {
          "function (module, method, args) { return null; } };\n"
          "globalThis.__which = '" +
          which + "';\n";
-}
-
-std::string sha256Hex(const std::string& text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
-  }
-  return hex;
 }
 
 std::set<std::string> namesIn(const std::filesystem::path& folder) {

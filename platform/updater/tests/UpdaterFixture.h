@@ -7,6 +7,7 @@
 #include <Foundation/Foundation.h>
 
 #include <gtest/gtest.h>
+#include <testing/Digest.h>
 #include <testing/TempDir.h>
 
 #include <cstdlib>
@@ -23,7 +24,7 @@ inline constexpr const char* kIdentifier = "org.example.quenmoor";
 std::string bundleSource(const std::string& which);
 
 // SHA-256 of text in lower-case hex, as a package's manifest names it.
-std::string sha256Hex(const std::string& text);
+using testing_support::sha256Hex;
 
 // Sets or unsets an environment variable, restoring the old value on exit.
 class ScopedEnv {
