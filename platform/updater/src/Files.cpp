@@ -78,22 +78,29 @@ std::size_t requireRegularFile(int fd, const fs::path& file, struct stat* status
   return static_cast<std::size_t>(info.st_size);
 }
 
+// Hands the rest of fd to consume, a chunk at a time.
+template <class Consume>
+void readChunks(int fd, const fs::path& file, Consume&& consume) {
+  std::vector<char> buffer(kChunk);
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      raiseErrno("read", file, errno);
+    }
+    if (got == 0) return;
+    consume(buffer.data(), static_cast<std::size_t>(got));
+  }
+}
+
 void copyFileDurably(const fs::path& from, const fs::path& to) {
   Fd in(openForReading(from, O_NOFOLLOW));
   if (in.get() < 0) raiseErrno("read", from, errno);
   requireRegularFile(in.get(), from);
   Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (out.get() < 0) raiseErrno("create", to, errno);
-  std::vector<char> buffer(kChunk);
-  for (;;) {
-    const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      raiseErrno("read", from, errno);
-    }
-    if (got == 0) break;
-    writeAll(out.get(), buffer.data(), static_cast<std::size_t>(got), to);
-  }
+  readChunks(in.get(), from,
+             [&](const char* data, std::size_t size) { writeAll(out.get(), data, size, to); });
   syncAndClose(out, to);
 }
 
@@ -205,16 +212,10 @@ std::string sha256OfFile(const fs::path& file) {
   std::unique_ptr<GChecksum, decltype(&g_checksum_free)> checksum(g_checksum_new(G_CHECKSUM_SHA256),
                                                                   &g_checksum_free);
   if (!checksum) NSException::raise(NSGenericException, "cannot start a SHA-256 digest");
-  std::vector<char> buffer(kChunk);
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      raiseErrno("read", file, errno);
-    }
-    if (got == 0) break;
-    g_checksum_update(checksum.get(), reinterpret_cast<const guchar*>(buffer.data()), got);
-  }
+  readChunks(fd.get(), file, [&](const char* data, std::size_t size) {
+    g_checksum_update(checksum.get(), reinterpret_cast<const guchar*>(data),
+                      static_cast<gssize>(size));
+  });
   // Lower-case hex.
   return g_checksum_get_string(checksum.get());
 }
