@@ -39,9 +39,11 @@ std::atomic<RCTBridge*> gCurrentBridge{nullptr};
 // Text ------------------------------------------------------------------------
 
 // Decodes UTF-8 into UTF-16. On malformed input returns false with the offset
-// of the first byte that does not start a valid sequence. Done by hand because
-// JavaScriptCore quietly turns malformed UTF-8 into an empty string.
-// With out null it only checks, skipping ASCII a word at a time.
+// of the first byte that does not start a valid sequence. Checked at all
+// because JavaScriptCore quietly turns malformed UTF-8 into an empty string;
+// by hand because GLib's byte-at-a-time check adds about 0.5 ms to every
+// launch of a 1 MB bundle. With out null it only checks, skipping ASCII a word
+// at a time.
 bool decodeUTF8(std::string_view in, std::vector<JSChar>* out, std::size_t& badOffset) {
   if (out != nullptr) {
     out->clear();
